@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Platform/Linux/FoundVolume.h"
+#include "Platform/Linux/GvfsLocation.h"
+#include "Platform/Linux/GvfsMount.h"
+#include "Platform/Linux/MountFailure.h"
+#include "Platform/Linux/ServerURL.h"
+
+#include <gtest/gtest.h>
+
+namespace quorrel {
+
+namespace {
+
+GvfsLocation locationOf(const std::string& url, std::optional<std::string> user = std::nullopt,
+    std::optional<std::string> password = std::nullopt) {
+    return GvfsLocation::fromRequest({ url, std::move(user), std::move(password), "name" })
+        .location.value_or(GvfsLocation {});
+}
+
+MountFailure failure(GQuark domain, int code, const std::string& message) {
+    MountFailure result;
+    result.domain = domain;
+    result.code = code;
+    result.message = message;
+    return result;
+}
+
+} // namespace
+
+TEST(ServerURLTest, ReadsEveryPart) {
+    const auto url = ServerURL::parse("SMB://us%65r:pa%40ss@Files:4450/Share/a%20b").value();
+    EXPECT_EQ(url.scheme, "smb");
+    EXPECT_EQ(url.user, "user");
+    EXPECT_EQ(url.password, "pa@ss");
+    EXPECT_EQ(url.host, "Files");
+    EXPECT_EQ(url.port, 4450);
+    EXPECT_EQ(url.path, "Share/a b");
+}
+
+TEST(ServerURLTest, PathMayHoldAnyDelimiter) {
+    EXPECT_EQ(ServerURL::parse("smb://h/a?b#c@d:e")->path, "a?b#c@d:e");
+    EXPECT_EQ(ServerURL::parse("smb://h/a?b#c@d:e")->host, "h");
+}
+
+TEST(ServerURLTest, PasswordMayHoldTheSignThatEndsIt) {
+    const auto url = ServerURL::parse("ftp://user:p@ss:word@h/x").value();
+    EXPECT_EQ(url.password, "p@ss:word");
+    EXPECT_EQ(url.host, "h");
+}
+
+TEST(ServerURLTest, GuestFormOfAFPIsUnderstood) {
+    const auto url = ServerURL::parse("afp://Guest;AUTH=No%20User%20Authent:password@mac.local:548/Public").value();
+    EXPECT_TRUE(url.asksForGuest);
+    EXPECT_EQ(url.user, "Guest");
+    EXPECT_EQ(url.password, "password");
+    EXPECT_EQ(url.host, "mac.local");
+    EXPECT_EQ(url.port, 548);
+}
+
+TEST(ServerURLTest, LongAddressesStandWithAndWithoutBrackets) {
+    EXPECT_EQ(ServerURL::parse("smb://[fe80::1]:445/x")->host, "fe80::1");
+    EXPECT_EQ(ServerURL::parse("smb://[fe80::1]:445/x")->port, 445);
+    EXPECT_EQ(ServerURL::parse("smb://fe80::1/x")->host, "fe80::1");
+}
+
+TEST(ServerURLTest, WhatIsNoServerURLIsRefused) {
+    for (const char* text : { "", "smb", "smb://", "://h/x", "smb:///x", "smb://h:port/x", "smb://h:0/x",
+             "smb://h:65536/x", "smb://u:p@/x", "smb://[::1/x", "smb://[::1]x/y" })
+        EXPECT_FALSE(ServerURL::parse(text)) << text;
+}
+
+TEST(ServerURLTest, PrintedFormHidesLoginsWhereverTheyEnd) {
+    EXPECT_EQ(ServerURL::parse("ftp://user:secret@h:21/x")->printable(), "ftp://h:21/x");
+    const auto torn = ServerURL::parse("ftp://user:1/secret@h/x")->printable();
+    EXPECT_EQ(torn.find("secret"), std::string::npos);
+}
+
+TEST(ServerURLTest, EscapesAreUndoneOnceAndBrokenOnesStay) {
+    EXPECT_EQ(percentDecoded("a%2520b%zz%4"), "a%20b%zz%4");
+    EXPECT_EQ(percentEncoded("Über uns/a", "/"), "%C3%9Cber%20uns/a");
+}
+
+TEST(GvfsLocationTest, WebSchemesAreMappedAndTheUserStandsInTheURI) {
+    EXPECT_EQ(locationOf("http://h:8080/a%20b", "me", "secret").uri, "dav://me@h:8080/a%20b");
+    EXPECT_EQ(locationOf("https://h/", "me@home", "secret").uri, "davs://me%40home@h/");
+    EXPECT_EQ(locationOf("http://h/a?b#c").uri, "dav://h/a%3Fb%23c");
+    EXPECT_EQ(locationOf("ftp://u:secret@h/x").uri, "ftp://u@h/x");
+    EXPECT_EQ(locationOf("ftp://u:secret@h/x").password, "secret");
+}
+
+TEST(GvfsLocationTest, GuestsHaveTheFormThatEachProtocolWants) {
+    EXPECT_EQ(locationOf("smb://h/s", "Guest").uri, "smb://h/s");
+    EXPECT_TRUE(locationOf("smb://h/s", "Guest", "").isGuest);
+    EXPECT_FALSE(locationOf("smb://h/s", "Guest", "x").isGuest);
+    EXPECT_TRUE(locationOf("smb://h/s").isGuest);
+    EXPECT_EQ(locationOf("afp://Guest;AUTH=No%20User%20Authent:password@h/s", "Guest").uri, "afp://anonymous@h/s");
+    EXPECT_EQ(locationOf("ftp://h/", "anonymous", "x").uri, "ftp://anonymous@h/");
+    EXPECT_TRUE(locationOf("ftp://h/", "anonymous", "x").password.empty());
+    EXPECT_FALSE(locationOf("http://h/").isGuest);
+}
+
+TEST(GvfsLocationTest, WindowsDomainsAreTakenOutOfTheUserName) {
+    const auto location = locationOf("smb://h/s", "OFFICE\\me", "x");
+    EXPECT_EQ(location.domain, "OFFICE");
+    EXPECT_EQ(location.user, "me");
+    EXPECT_EQ(location.uri, "smb://OFFICE;me@h/s");
+}
+
+TEST(GvfsLocationTest, OwnPortsOfTheSchemesAreLeftOut) {
+    EXPECT_EQ(locationOf("afp://h:548/s", "u", "x").uri, "afp://u@h/s");
+    EXPECT_EQ(locationOf("smb://h/s").ports(), (std::vector<std::uint16_t> { 445, 139 }));
+    EXPECT_EQ(locationOf("smb://h:4450/s").ports(), (std::vector<std::uint16_t> { 4450 }));
+    EXPECT_EQ(locationOf("https://h/").ports(), (std::vector<std::uint16_t> { 443 }));
+}
+
+TEST(GvfsLocationTest, WhatCannotBeMountedSaysWhy) {
+    const auto status = [](const std::string& url) { return GvfsLocation::fromRequest({ url, {}, {}, "n" }).status; };
+    EXPECT_EQ(status("nfs://h/s"), VolumeStatus::cannotBeMounted);
+    EXPECT_EQ(status("afp://h:5480/s"), VolumeStatus::cannotBeMounted);
+    EXPECT_EQ(status("smb://h/"), VolumeStatus::notFound);
+    EXPECT_EQ(status("smb://h/s/%2e%2e/t"), VolumeStatus::notFound);
+    EXPECT_FALSE(
+        GvfsLocation::fromRequest({ "nfs://u:secret@h/s", {}, {}, "n" }).reason.find("secret") != std::string::npos);
+}
+
+TEST(GvfsMountTest, LocationsAreFoundInTheirMount) {
+    GvfsMount mount;
+    mount.type = "smb-share";
+    mount.host = "files";
+    mount.share = "mixed case";
+    mount.fusePath = "/run/gvfs/smb";
+    EXPECT_EQ(mount.pathWithin(locationOf("smb://FILES/Mixed%20Case/a")), "a");
+    EXPECT_FALSE(mount.pathWithin(locationOf("smb://files/Mixed%20Case", "me", "x")));
+    EXPECT_FALSE(mount.pathWithin(locationOf("smb://files:4450/Mixed%20Case")));
+    EXPECT_TRUE(mount.covers("/run/gvfs/smb/a"));
+    EXPECT_FALSE(mount.covers("/run/gvfs/smb-other"));
+    mount.type = "dav";
+    mount.prefix = "share";
+    EXPECT_EQ(mount.pathWithin(locationOf("http://files/share/x/y")), "x/y");
+    EXPECT_FALSE(mount.pathWithin(locationOf("http://files/shares")));
+    EXPECT_FALSE(mount.pathWithin(locationOf("https://files/share")));
+    EXPECT_EQ(mount.readablePath("x"), "/run/gvfs/smb/x");
+}
+
+TEST(FoundVolumeTest, LinkTellsTheSpellingAndItsNumberIsNotPartOfIt) {
+    GvfsMount mount;
+    mount.type = "smb-share";
+    mount.host = "files";
+    mount.share = "data-1";
+    mount.fusePath = "/run/gvfs/smb";
+    EXPECT_EQ(FoundVolume::describe(mount, "/run/gvfs/smb", "Data-1").volumeName, "Data-1");
+    EXPECT_EQ(FoundVolume::describe(mount, "/run/gvfs/smb", "Data-1-2").volumeName, "Data-1");
+    EXPECT_EQ(FoundVolume::describe(mount, "/run/gvfs/smb", "Data-1-2").path, "Data-1");
+    mount.type = "ftp";
+    mount.share.clear();
+    EXPECT_EQ(FoundVolume::describe(mount, "/run/gvfs/smb", "files-3").volumeName, "files");
+    EXPECT_EQ(FoundVolume::describe(mount, "/run/gvfs/smb/a/b", "b").path, "a/b");
+}
+
+TEST(MountFailureTest, CausesHaveTheirStatuses) {
+    EXPECT_EQ(failure(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "x").status(), VolumeStatus::notFound);
+    EXPECT_EQ(failure(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "x").status(), VolumeStatus::notResponding);
+    EXPECT_EQ(
+        failure(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "HTTP Error: Unauthorized").status(), VolumeStatus::badLogin);
+    EXPECT_EQ(failure(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "HTTP Error: Forbidden").status(),
+        VolumeStatus::permissionDenied);
+    EXPECT_EQ(failure(G_IO_ERROR, G_IO_ERROR_NOT_MOUNTED, "Location is not mountable").status(),
+        VolumeStatus::cannotBeMounted);
+    EXPECT_EQ(failure(G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY, "x").status(), VolumeStatus::ioError);
+    EXPECT_EQ(failure(G_RESOLVER_ERROR, 0, "x").status(), VolumeStatus::notResponding);
+    EXPECT_EQ(
+        failure(G_IO_ERROR, G_IO_ERROR_FAILED, "Failed: No such file or directory").status(), VolumeStatus::notFound);
+    EXPECT_EQ(
+        failure(G_IO_ERROR, G_IO_ERROR_FAILED, "Failed: Connection timed out").status(), VolumeStatus::notResponding);
+    EXPECT_LT(failure(G_IO_ERROR, G_IO_ERROR_FAILED, "whatever").status(), -10000);
+}
+
+TEST(MountFailureTest, ProbeExplainsAnErrorThatSaysNothing) {
+    auto silent = failure(G_IO_ERROR, G_IO_ERROR_FAILED, "Failed: Invalid argument");
+    EXPECT_TRUE(silent.wantsProbe());
+    silent.verdict = PortProbe::Verdict::Unresolvable;
+    EXPECT_EQ(silent.status(), VolumeStatus::notResponding);
+    silent.verdict = PortProbe::Verdict::Reachable;
+    EXPECT_LT(silent.status(), -10000);
+    silent.loginRefused = true;
+    EXPECT_EQ(silent.status(), VolumeStatus::badLogin);
+    silent.certificateRefused = true;
+    EXPECT_LT(silent.status(), -10000);
+}
+
+} // namespace quorrel
