@@ -115,6 +115,16 @@ TEST_F(ProtocolMounterTest, ASuccessIsLoggedAndRecorded) {
         (std::vector<std::string> { "Mounted server smb://server/My%20Data, user == ann, refNum == -7" }));
 }
 
+TEST_F(ProtocolMounterTest, TheLoggedUserIsTheSharePointsWhateverLoginWasSent) {
+    const auto sharePoint = share(ftp);
+    sharePoint->guestLogin.set(true);
+    EXPECT_EQ(ftpMounter(sharePoint)->mountServer(), 0);
+    smbMounter(share(smb))->mountServerUsingURL();
+    EXPECT_EQ(sink.texts(),
+        (std::vector<std::string> { "Mounted server ftp://server/Data, user == ann, refNum == 1",
+            "Mounted server smb://ann:***@server/Data, user == ann, refNum == 2" }));
+}
+
 TEST_F(ProtocolMounterTest, AnAlreadyMountedShareIsMountedAgain) {
     const auto sharePoint = share(smb);
     EXPECT_EQ(smbMounter(sharePoint)->mountServer(), 0);
